@@ -1,7 +1,6 @@
-#include <QApplication>
+#include "app/widgets/Startup.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    return 0;
+    return Usr::Main(argc, argv);
 }
